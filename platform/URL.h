@@ -55,7 +55,15 @@ class URL {
 // The URL's text, "" where there is no URL.
 std::string absoluteText(const std::optional<URL>& url);
 
-// As a URL stands in a system-log line: its text, or "(null)" where there is none.
+// For texts that people see, and for logs: the URL's text with "***" in place of a password; ""
+// where there is no URL.
+std::string displayText(const std::optional<URL>& url);
+
+// The same of any text, which need be no URL: "***" stands for each password in it, as in
+// "http://user:***@host/".
+std::string withoutPasswords(std::string_view text);
+
+// As a URL stands in a system-log line: its displayText(), or "(null)" where there is none.
 std::string describe(const std::optional<URL>& url);
 
 // The URL's text with one "/" appended unless it ends in one; "/" where there is no URL.

@@ -209,5 +209,47 @@ TEST(PercentEncoding, EveryOtherByteIsEncodedInUpperCase) {
   EXPECT_EQ(percentEncodePath("\0"sv), "%00");
 }
 
+TEST(URL, APasswordIsShownAsThreeAsterisks) {
+  const auto shown = [](std::string_view text) { return displayText(URL::parse(text)); };
+  EXPECT_EQ(shown("http://user:secret@repo.example:8080/a?b#c"),
+            "http://user:***@repo.example:8080/a?b#c");
+  EXPECT_EQ(shown("HTTPS://user:a:b:c@repo.example"), "HTTPS://user:***@repo.example");
+  EXPECT_EQ(shown("http://user:@repo.example/"), "http://user:***@repo.example/");
+  EXPECT_EQ(shown("http://:secret@[::1]:80/"), "http://:***@[::1]:80/");
+  EXPECT_EQ(shown("//user:secret@repo.example/"), "//user:***@repo.example/");
+  EXPECT_EQ(describe(URL::parse("http://user:secret@repo.example/")),
+            "http://user:***@repo.example/");
+}
+
+TEST(URL, AnAddressWithoutAPasswordIsShownAsItIs) {
+  for (const std::string text :
+       {"http://repo.example/", "http://user@repo.example/", "http://repo.example:80/a:b@c",
+        "http://repo.example:/a:b@c", "http://[::1]:80/a:b@c", "http://[::1]/a:b@c",
+        "http://repo.example//a:b@c", "http://repo.example?a:b@c", "http://repo.example#a:b@c",
+        "http:a:b@c", "a:b@c", "a/b", "http://", ""}) {
+    EXPECT_EQ(displayText(URL::parse(text)), text);
+  }
+  EXPECT_EQ(displayText(std::nullopt), "");
+  EXPECT_EQ(describe(std::optional<URL>()), "(null)");
+}
+
+TEST(URL, PasswordsOfATextThatIsNoURLAreNotShownEither) {
+  EXPECT_EQ(withoutPasswords("http://user:a b@repo.example/x y"),
+            "http://user:***@repo.example/x y");
+  EXPECT_EQ(withoutPasswords("http://user:p@ss@repo.example/"), "http://user:***@repo.example/");
+  EXPECT_EQ(withoutPasswords("http://user:p/a#s?s@repo.example/"), "http://user:***@repo.example/");
+  EXPECT_EQ(withoutPasswords("http://proxy.example/?url=http://user:secret@repo.example/"),
+            "http://proxy.example/?url=http://user:***@repo.example/");
+  EXPECT_EQ(withoutPasswords("http://a:b@c.example/http://d:e@f.example/"),
+            "http://a:***@c.example/http://d:***@f.example/");
+}
+
+TEST(URL, APasswordIsOnlyHiddenWhereItIsShown) {
+  const auto url = URL::parse("http://user:secret@repo.example/");
+  EXPECT_EQ(absoluteText(url), "http://user:secret@repo.example/");
+  EXPECT_EQ(absoluteText(urlForCandidatePath("Packages", url)),
+            "http://user:secret@repo.example/Packages");
+}
+
 }  // namespace
 }  // namespace tolvane
