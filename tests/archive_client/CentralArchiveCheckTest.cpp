@@ -178,6 +178,23 @@ TEST_F(CentralArchiveCheck, MakesAFileNameOfNameAndVersionWhereNoAddressHasOne) 
   EXPECT_EQ(sentOf(package({{"Version", "1.2"}, {"Filename", "/"}}))["filename"], "package_1.2");
 }
 
+TEST_F(CentralArchiveCheck, ShowsNoPasswordAndSendsItAsItIs) {
+  session_.answerNext({200, R"({"ok":true})"});
+  client_.setApiBaseURL("https://user:secret@archive.example/api");
+  replyTo<CentralArchiveClient::MissingPackages>([&](auto completion) {
+    client_.checkRepositoryURL("https://user:secret@repo.example/", "APT", {}, completion);
+  });
+  EXPECT_THAT(log_.allLines(), testing::Each(testing::Not(testing::HasSubstr("secret"))));
+  EXPECT_THAT(
+      log_.lines(),
+      testing::IsSupersetOf({"[CentralArchive] Check endpoint: "
+                             "https://user:***@archive.example/api/check_repo.php",
+                             "[CentralArchive] Repository URL: https://user:***@repo.example/"}));
+  const ScriptedRequest request = session_.requests().at(0);
+  EXPECT_EQ(request.url, "https://user:secret@archive.example/api/check_repo.php");
+  EXPECT_THAT(*request.body, testing::HasSubstr("user:secret@repo.example"));
+}
+
 TEST_F(CentralArchiveCheck, TellsEachStepOfASuccess) {
   session_.answerNext({200, R"({"ok":true,"missing_packages":[{},{}]})"});
   check(client_, {package_}, "Installer4");

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// A password in an address is sent, and shown nowhere.
+#include <gmock/gmock.h>
+
+#include "tests/download/Installer4RetrievalTest.h"
+#include "tests/download/Outcome.h"
+#include "tests/download/QueueRun.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Contains;
+using testing::Each;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kSent = "http://user:secret@repo.example/";
+const std::string kShown = "http://user:***@repo.example/";
+
+class DownloadPasswords : public Installer4RetrievalTest {
+ protected:
+  // What was reported so far. Nothing of it may hold the password.
+  std::vector<std::string> reports() const {
+    EXPECT_THAT(log_.allLines(), Each(Not(HasSubstr("secret"))));
+    EXPECT_THAT(log_.messages(), Each(Not(HasSubstr("secret"))));
+    return log_.reports();
+  }
+
+  void download(const PackageEntry& package) {
+    DownloadManager manager(session_.factory());
+    const PendingOutcome outcome;
+    manager.downloadPackage(package, URL::parse(kSent), folder_.path(), outcome.completion());
+    outcome.wait();
+  }
+
+  // A run of the queue over one package, whose download gives neither path nor error.
+  void runQueue(const PackageEntry& package, bool success) {
+    CountingRunLoop loop;
+    DownloadQueueManager queue(
+        loop, std::make_shared<ScriptedDownloadManager>(
+                  [=](const PackageEntry&, const DownloadManager::Completion& completion) {
+                    completion(success, std::nullopt, std::nullopt);
+                  }));
+    const QueueRun run;
+    queue.downloadPackages({package}, URL::parse(kSent), folder_.path(), run.progress(),
+                           run.completion([&] { loop.quit(); }));
+    run.runToEnd(loop);
+  }
+};
+
+TEST_F(DownloadPasswords, OfThePackagesAddressAreNotShown) {
+  download(PackageEntry({{"Package", "a"}, {"Filename", "a.deb"}}));
+  const std::vector<std::string> all = reports();
+  EXPECT_THAT(all, Contains("[Download] " + kShown + "a.deb"));
+  EXPECT_THAT(all, Contains("info: Downloading: " + kShown + "a.deb"));
+  EXPECT_EQ(session_.requestedURLs().at(0), kSent + "a.deb");
+}
+
+TEST_F(DownloadPasswords, AreNotShownWhenATimeoutIsRetried) {
+  session_.answerNext(failingAnswer(kURLErrorTimedOut, "The request timed out."));
+  download(PackageEntry({{"Package", "a"}, {"Filename", "a.deb"}}));
+  EXPECT_THAT(reports(), Contains("warning: Timeout, retrying once: " + kShown + "a.deb"));
+}
+
+TEST_F(DownloadPasswords, OfAFilenameAreNotShownByTheQueue) {
+  const PackageEntry package({{"Package", "a"}, {"Filename", kSent + "a.deb"}});
+  runQueue(package, true);
+  runQueue(package, false);
+  const std::vector<std::string> all = reports();
+  EXPECT_THAT(all, Contains("success: Downloaded and verified: " + kShown + "a.deb"));
+  EXPECT_THAT(all, Contains("error: Download failed: " + kShown + "a.deb"));
+}
+
+TEST_F(DownloadPasswords, OfAnInstaller4PackageAreNotShown) {
+  serve(kSent + "info/a.plist", infoWithLocation("http://u:secret@zip.example/packages/a.zip"));
+  outcomeOfRetrieval([&](auto completion) {
+    Installer4Retrieval(session_.factory())
+        .downloadInstaller4Package(packageWithInfo("http://u:secret@info.example/info/a.plist"),
+                                   URL::parse(kSent), folder_.path(), std::move(completion));
+  });
+  const std::vector<std::string> all = reports();
+  for (const std::string& line :
+       {std::string("[Installer4] Fetching package info: http://u:***@info.example/info/a.plist"),
+        "[Installer4] Original package info failed, trying mirrored fallback: " + kShown +
+            "info/a.plist",
+        "[Installer4] Fetching package info: " + kShown + "info/a.plist",
+        std::string("[Installer4] Downloading package ZIP: "
+                    "http://u:***@zip.example/packages/a.zip"),
+        "[Installer4] Original package ZIP failed, trying mirrored fallback: " + kShown +
+            "packages/a.zip",
+        "[Installer4] Downloading package ZIP: " + kShown + "packages/a.zip"}) {
+    EXPECT_THAT(all, Contains(line));
+  }
+  EXPECT_THAT(session_.requestedURLs(), Each(HasSubstr("secret")));
+}
+
+}  // namespace
+}  // namespace tolvane
