@@ -14,11 +14,11 @@ using testing::ElementsAre;
 const URL kRepositoryURL = *URL::parse("http://user:secret@Repo.example/debs");
 
 // The configuration that a session of 60 seconds a transfer has in a run with these options.
-URLSessionConfiguration configurationOf(const Options& options, std::ostringstream& errors) {
-  URLSessionConfiguration seen;
-  const URLSessionFactory sessions =
+HTTPOptions configurationOf(const Options& options, std::ostringstream& errors) {
+  HTTPOptions seen;
+  const HTTPClientFactory sessions =
       sessionsOfRun(options, kRepositoryURL, std::make_shared<Console>(errors, ConsoleSettings()),
-                    [&seen](const URLSessionConfiguration& configuration) {
+                    [&seen](const HTTPOptions& configuration) {
                       seen = configuration;
                       return nullptr;
                     });
@@ -26,13 +26,13 @@ URLSessionConfiguration configurationOf(const Options& options, std::ostringstre
   return seen;
 }
 
-URLSessionConfiguration configurationOf(const Options& options) {
+HTTPOptions configurationOf(const Options& options) {
   std::ostringstream errors;
   return configurationOf(options, errors);
 }
 
 TEST(Sessions, KeepTheirOwnLimitsWhereNothingIsSaid) {
-  const URLSessionConfiguration configuration = configurationOf({});
+  const HTTPOptions configuration = configurationOf({});
   EXPECT_EQ(configuration.timeoutIntervalForResource, std::chrono::seconds(60));
   EXPECT_EQ(configuration.maximumConnectionsPerHost, 6);
   EXPECT_EQ(configuration.maximumFileSize, kMaximumFileSize);
@@ -51,7 +51,7 @@ TEST(Sessions, AMaximumTimeTakesTheirPlaceAndZeroIsNoLimit) {
 TEST(Sessions, SendTheHeadersToTheRepositorysServer) {
   Options options;
   options.headers = {{"A", "b"}};
-  const URLSessionConfiguration configuration = configurationOf(options);
+  const HTTPOptions configuration = configurationOf(options);
   EXPECT_THAT(configuration.headers, ElementsAre(std::pair("A", "b")));
   EXPECT_EQ(configuration.headersOrigin, "http://repo.example:80");
 }
