@@ -181,7 +181,7 @@ TEST_F(CentralArchiveCheck, MakesAFileNameOfNameAndVersionWhereNoAddressHasOne) 
 TEST_F(CentralArchiveCheck, ShowsNoPasswordAndSendsItAsItIs) {
   session_.answerNext({200, R"({"ok":true})"});
   client_.setApiBaseURL("https://user:secret@archive.example/api");
-  replyTo<CentralArchiveClient::MissingPackages>([&](auto completion) {
+  replyTo<MissingPackages>([&](auto completion) {
     client_.checkRepositoryURL("https://user:secret@repo.example/", "APT", {}, completion);
   });
   EXPECT_THAT(log_.allLines(), testing::Each(testing::Not(testing::HasSubstr("secret"))));
