@@ -13,7 +13,7 @@ using testing::ElementsAre;
 
 const URL kRepositoryURL = *URL::parse("http://user:secret@Repo.example/debs");
 
-// The configuration that a session of 60 seconds a transfer has in a run with these options.
+// The options that a client with a limit of 60 seconds for each transfer has in a run.
 HTTPOptions configurationOf(const Options& options, std::ostringstream& errors) {
   HTTPOptions seen;
   const HTTPClientFactory sessions =
@@ -31,7 +31,7 @@ HTTPOptions configurationOf(const Options& options) {
   return configurationOf(options, errors);
 }
 
-TEST(Sessions, KeepTheirOwnLimitsWhereNothingIsSaid) {
+TEST(Sessions, KeepTheirDefaultsWithoutOptions) {
   const HTTPOptions configuration = configurationOf({});
   EXPECT_EQ(configuration.timeoutIntervalForResource, std::chrono::seconds(60));
   EXPECT_EQ(configuration.maximumConnectionsPerHost, 6);
@@ -39,7 +39,7 @@ TEST(Sessions, KeepTheirOwnLimitsWhereNothingIsSaid) {
   EXPECT_EQ(configuration.userAgent, "");
 }
 
-TEST(Sessions, AMaximumTimeTakesTheirPlaceAndZeroIsNoLimit) {
+TEST(Sessions, AMaximumTimeReplacesTheDefaultAndZeroIsNoLimit) {
   Options options;
   options.maxTime = std::chrono::seconds(7);
   EXPECT_EQ(configurationOf(options).timeoutIntervalForResource, std::chrono::seconds(7));
@@ -56,13 +56,13 @@ TEST(Sessions, SendTheHeadersToTheRepositorysServer) {
   EXPECT_EQ(configuration.headersOrigin, "http://repo.example:80");
 }
 
-TEST(Sessions, ARedirectToPlainHTTPIsAWarningOnceForEachTwoServers) {
+TEST(Sessions, ARedirectToPlainHTTPIsAWarningOnceForEachPairOfServers) {
   std::ostringstream errors;
-  const auto tell = configurationOf({}, errors).onInsecureRedirect;
+  const auto report = configurationOf({}, errors).onInsecureRedirect;
   const auto url = [](const char* text) { return *URL::parse(text); };
-  tell(url("https://u:p@a.example/x"), url("http://b.example/x"));
-  tell(url("https://a.example/y"), url("http://b.example:80/y"));
-  tell(url("https://a.example/z"), url("http://c.example/z"));
+  report(url("https://u:p@a.example/x"), url("http://b.example/x"));
+  report(url("https://a.example/y"), url("http://b.example:80/y"));
+  report(url("https://a.example/z"), url("http://c.example/z"));
   const std::string warning =
       "Redirected from https to http, which anybody on the way can read "
       "and change: ";
