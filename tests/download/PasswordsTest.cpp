@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A password in an address is sent, and shown nowhere.
-#include <gmock/gmock.h>
-
 #include "tests/download/Installer4RetrievalTest.h"
 #include "tests/download/Outcome.h"
 #include "tests/download/QueueRun.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/Passwords.h"
 
 namespace tolvane {
 namespace {
@@ -13,19 +12,10 @@ namespace {
 using testing::Contains;
 using testing::Each;
 using testing::HasSubstr;
-using testing::Not;
-
-const std::string kSent = "http://user:secret@repo.example/";
-const std::string kShown = "http://user:***@repo.example/";
 
 class DownloadPasswords : public Installer4RetrievalTest {
  protected:
-  // What was reported so far. Nothing of it may hold the password.
-  std::vector<std::string> reports() const {
-    EXPECT_THAT(log_.allLines(), Each(Not(HasSubstr("secret"))));
-    EXPECT_THAT(log_.messages(), Each(Not(HasSubstr("secret"))));
-    return log_.reports();
-  }
+  std::vector<std::string> reports() const { return reportsWithoutPassword(log_); }
 
   void download(const PackageEntry& package) {
     DownloadManager manager(session_.factory());

@@ -4,6 +4,7 @@
 #include "repository/Installer4RepositoryFetcher.h"
 #include "repository/RepositoryFetcher.h"
 #include "tests/repository/FetchOutcome.h"
+#include "tests/support/Passwords.h"
 #include "tests/support/Payloads.h"
 
 namespace tolvane {
@@ -11,25 +12,19 @@ namespace {
 
 using testing::Contains;
 using testing::Each;
-using testing::HasSubstr;
-using testing::Not;
 
-const std::string kSent = "http://user:secret@repo.example/";
-const std::string kShown = "http://user:***@repo.example/";
 const std::string kIndex = "Package: com.example.a\nFilename: a.deb\n";
 
 class Passwords : public testing::Test {
  protected:
-  // What a fetch of this kind reports. Nothing of it may hold the password.
+  // What a fetch of this kind reports.
   std::vector<std::string> reportsOf(RepositoryKind kind) {
     const LogRecorder log;
     outcomeOf([&](auto completion) {
       RepositoryFetcher(session_.factory())
           .fetchPackages(kind, URL::parse(kSent), std::move(completion));
     });
-    EXPECT_THAT(log.allLines(), Each(Not(HasSubstr("secret"))));
-    EXPECT_THAT(log.messages(), Each(Not(HasSubstr("secret"))));
-    return log.reports();
+    return reportsWithoutPassword(log);
   }
 
   ScriptedHTTPClient session_;
