@@ -8,17 +8,17 @@
 
 namespace tolvane {
 
-// A URI reference of RFC 3986, absolute or relative. The text is kept as typed: nothing is
-// normalised, decoded or encoded.
+// A URI reference of RFC 3986, absolute or relative. Its string is kept as it was parsed: nothing
+// is normalised, decoded or encoded.
 class URL {
  public:
-  // No value for a text that the grammar of RFC 3986 does not allow: a blank, "|", a character
-  // outside ASCII, a "%" without two hexadecimal digits.
+  // No value for a string that the grammar of RFC 3986 does not allow, such as one with a blank,
+  // "|", a character outside ASCII, or a "%" without two hexadecimal digits.
   static std::optional<URL> parse(std::string_view text);
 
   const std::string& absoluteString() const { return text_; }
 
-  // The parts as they stand in the text, "" where there is none.
+  // The components, still percent-encoded; "" for an absent one.
   std::string_view scheme() const { return part(scheme_); }
   std::string_view host() const { return part(host_); }  // an IPv6 address without its brackets
   std::string_view port() const { return part(port_); }
@@ -52,26 +52,24 @@ class URL {
   Range scheme_, host_, port_, path_;
 };
 
-// The URL's text, "" where there is no URL.
+// absoluteString(), "" for no URL.
 std::string absoluteText(const std::optional<URL>& url);
 
-// For texts that people see, and for logs: the URL's text with "***" in place of a password; ""
-// where there is no URL.
+// For messages and logs: absoluteString() with "***" in place of the password; "" for no URL.
 std::string displayText(const std::optional<URL>& url);
 
-// The same of any text, which need be no URL: "***" stands for each password in it, as in
+// The same for any string, which need not be a URL: each password in it is replaced, as in
 // "http://user:***@host/".
 std::string withoutPasswords(std::string_view text);
 
-// As a URL stands in a system-log line: its displayText(), or "(null)" where there is none.
+// The form of a URL in a line of the system log: displayText(), or "(null)" for no URL.
 std::string describe(const std::optional<URL>& url);
 
-// The URL's text with one "/" appended unless it ends in one; "/" where there is no URL.
+// absoluteString(), with a "/" appended unless it ends in one; "/" for no URL.
 std::string baseText(const std::optional<URL>& url);
 
 // The candidate URL join: `path` without any leading "./", percent-encoded (see below), appended to
-// baseText(repositoryURL), and parsed. A query in the repository URL therefore stands before
-// the path.
+// baseText(repositoryURL), and parsed. The path therefore follows a query of the repository URL.
 std::optional<URL> urlForCandidatePath(std::string_view path,
                                        const std::optional<URL>& repositoryURL);
 

@@ -16,7 +16,7 @@ URL parsed(std::string_view text) {
   return url.value_or(URL());
 }
 
-TEST(URL, ItsPartsStandAsTyped) {
+TEST(URL, ComponentsAreKeptAsTyped) {
   const URL url = parsed("HTTP://user:pw@Repo.Example:8080/a/./b//c%2f;v=1?q=/x#f/y");
   EXPECT_EQ(url.absoluteString(), "HTTP://user:pw@Repo.Example:8080/a/./b//c%2f;v=1?q=/x#f/y");
   EXPECT_EQ(url.scheme(), "HTTP");
@@ -25,7 +25,7 @@ TEST(URL, ItsPartsStandAsTyped) {
   EXPECT_EQ(url.path(), "/a/./b//c%2f;v=1");
 }
 
-TEST(URL, PartsThatAreNotThereAreEmpty) {
+TEST(URL, AbsentComponentsAreEmpty) {
   const URL url = parsed("http://repo.example");
   EXPECT_EQ(url.host(), "repo.example");
   EXPECT_EQ(url.port(), "");
@@ -90,7 +90,7 @@ TEST(URL, AnIPv6HostIsGivenWithoutItsBrackets) {
   EXPECT_FALSE(URL::parse("http://[nonsense]/x"));
 }
 
-TEST(URL, TextsOutsideTheGrammarAreNoURL) {
+TEST(URL, StringsOutsideTheGrammarAreNoURL) {
   for (const auto text :
        {"http://repo.example/a b"sv, " http://repo.example"sv, "http://repo.example "sv,
         "http://repo.example/a|b"sv, "http://repo.example/\u00E4"sv, "http://r\u00E4po.example/"sv,
@@ -108,12 +108,12 @@ TEST(URL, APercentSignWithoutTwoHexadecimalDigitsIsNoURL) {
   EXPECT_TRUE(URL::parse("http://repo.example/%2F%2f"));
 }
 
-TEST(URL, AVeryLongTextIsRead) {
+TEST(URL, AVeryLongURLIsParsed) {
   const std::string text = "http://repo.example/" + std::string(4 << 20, 'a');
   EXPECT_EQ(parsed(text).absoluteString(), text);
 }
 
-TEST(URL, ACopyKeepsItsParts) {
+TEST(URL, ACopyHasTheSameComponents) {
   URL copy;
   {
     const URL url = parsed("http://a.example/x");  // short enough to stand inside the object
@@ -146,12 +146,12 @@ TEST(URL, ItsDecodedLastPathComponentMayHoldAnything) {
   EXPECT_EQ(parsed("http://repo.example/a%0D%0Ab").lastPathComponent(), "a\r\nb");
 }
 
-TEST(URL, EqualURLsHaveTheSameText) {
+TEST(URL, EqualURLsHaveTheSameString) {
   EXPECT_EQ(parsed("http://repo.example/a"), parsed("http://repo.example/a"));
   EXPECT_FALSE(parsed("http://repo.example/a") == parsed("http://repo.example/%61"));
 }
 
-TEST(URL, ItsAbsoluteTextIsEmptyWhereThereIsNone) {
+TEST(URL, TheAbsoluteTextOfNoURLIsEmpty) {
   EXPECT_EQ(absoluteText(parsed("http://repo.example")), "http://repo.example");
   EXPECT_EQ(absoluteText(std::nullopt), "");
 }
@@ -181,7 +181,7 @@ TEST(CandidateURL, EveryLeadingDotSlashIsDropped) {
   EXPECT_EQ(absoluteText(urlForCandidatePath("/./a", repository)), "http://repo.example//./a");
 }
 
-TEST(CandidateURL, AQueryInTheRepositoryStandsBeforeThePath) {
+TEST(CandidateURL, AQueryOfTheRepositoryComesBeforeThePath) {
   EXPECT_EQ(absoluteText(urlForCandidatePath("Packages", parsed("http://repo.example/x?k=v"))),
             "http://repo.example/x?k=v/Packages");
 }
@@ -196,7 +196,7 @@ TEST(CandidateURL, AJoinThatTheGrammarDoesNotAllowIsNoURL) {
   EXPECT_FALSE(urlForCandidatePath("/repo.example:x", std::nullopt));
 }
 
-TEST(PercentEncoding, PathCharactersStand) {
+TEST(PercentEncoding, PathCharactersAreNotEncoded) {
   constexpr std::string_view kStand =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@/";
   EXPECT_EQ(percentEncodePath(kStand), kStand);
@@ -233,7 +233,7 @@ TEST(URL, AnAddressWithoutAPasswordIsShownAsItIs) {
   EXPECT_EQ(describe(std::optional<URL>()), "(null)");
 }
 
-TEST(URL, PasswordsOfATextThatIsNoURLAreNotShownEither) {
+TEST(URL, PasswordsInAStringThatIsNoURLAreReplacedToo) {
   EXPECT_EQ(withoutPasswords("http://user:a b@repo.example/x y"),
             "http://user:***@repo.example/x y");
   EXPECT_EQ(withoutPasswords("http://user:p@ss@repo.example/"), "http://user:***@repo.example/");
@@ -244,7 +244,7 @@ TEST(URL, PasswordsOfATextThatIsNoURLAreNotShownEither) {
             "http://a:***@c.example/http://d:***@f.example/");
 }
 
-TEST(URL, APasswordIsOnlyHiddenWhereItIsShown) {
+TEST(URL, ThePasswordStaysInTheURLItself) {
   const auto url = URL::parse("http://user:secret@repo.example/");
   EXPECT_EQ(absoluteText(url), "http://user:secret@repo.example/");
   EXPECT_EQ(absoluteText(urlForCandidatePath("Packages", url)),
